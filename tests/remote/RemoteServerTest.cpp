@@ -13,10 +13,13 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebSocket>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "heading/replay/Recorder.h"
 #include "heading/replay/ReplayFile.h"
 #include "remote/RemoteServer.h"
 
@@ -56,7 +59,8 @@ struct Server {
 QByteArray exchange(quint16 port, const QByteArray& request, int ms = 5000) {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!spin([&] { return socket.state() == QAbstractSocket::ConnectedState; }, ms)) return {};
+    // An answer that needs no request (503) may come, and the connection end, before this looks.
+    if (!spin([&] { return socket.state() != QAbstractSocket::ConnectingState; }, ms)) return {};
     socket.write(request);
     QByteArray answer;
     spin(
@@ -147,73 +151,119 @@ TEST(RemoteServer, StreamSendsEverySampleInOrderInFewBatches) {
     }
 }
 
-// A stream client on a plain socket with a small receive buffer, that reads only when told: a
-// browser tab that stops reading.
-class StalledClient {
+const QByteArray kUpgrade =
+    "GET /api/v1/stream HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+    "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n";
+const QByteArray kKey = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+
+// A client on a plain socket with small buffers, that sends and reads only when told: a browser
+// tab that stops reading, or a client that sends what it likes.
+class RawClient {
   public:
-    explicit StalledClient(quint16 port) {
+    struct Frame {
+        int opcode;
+        QByteArray payload;
+    };
+
+    explicit RawClient(quint16 port, const char* from = "127.0.0.1") {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int small = 4096;
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
         sockaddr_in address{};
         address.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &address.sin_addr);
+        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        const char handshake[] =
-            "GET /api/v1/stream HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-            "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
-            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
-        ok_ = ok_ && ::send(fd_, handshake, sizeof handshake - 1, 0) > 0;
+        ok_ = ok_ && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         ::fcntl(fd_, F_SETFL, O_NONBLOCK);
     }
-    ~StalledClient() { ::close(fd_); }
+    ~RawClient() { ::close(fd_); }
     bool ok() const { return ok_; }
 
-    // Reads what has come and returns the text messages complete so far.
-    std::vector<QJsonObject> read() {
+    bool upgrade() {
+        upgrading_ = true;
+        return send(kUpgrade + kKey + "\r\n") > 0;
+    }
+    // Sends what the socket takes now; -1 once the server has gone.
+    qint64 send(const QByteArray& bytes) { return send(bytes.constData(), bytes.size()); }
+    qint64 send(const char* bytes, qint64 size) {
+        const ssize_t n = ::send(fd_, bytes, static_cast<std::size_t>(size), MSG_NOSIGNAL);
+        return n >= 0 ? n : errno == EAGAIN ? 0 : -1;
+    }
+    // Sends count copies of one request or frame, the loop spinning between tries, until all went
+    // out or the server has taken nothing for half a second. Returns how many went out whole.
+    int sendWhileTaken(const QByteArray& unit, int count) {
+        const QByteArray all = unit.repeated(count);
+        qint64 done = 0;
+        QElapsedTimer stalled;
+        stalled.start();
+        while (done < all.size() && stalled.elapsed() < 500) {
+            const qint64 n =
+                send(all.constData() + done, std::min<qint64>(all.size() - done, 65536));
+            if (n < 0) break;
+            if (n > 0) stalled.restart();
+            done += n;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        return static_cast<int>(done / unit.size());
+    }
+    // Everything received so far; after an upgrade, without the server's answer to it.
+    QByteArray& received() {
         char buf[65536];
         ssize_t n;
         while ((n = ::recv(fd_, buf, sizeof buf, 0)) > 0) data_.append(buf, n);
-        if (!upgraded_) {
+        if (n == 0 || (n < 0 && errno != EAGAIN)) closed_ = true;
+        if (upgrading_) {
             const qsizetype end = data_.indexOf("\r\n\r\n");
-            if (end < 0) return {};
-            upgraded_ = true;
-            data_.remove(0, end + 4);
+            if (end >= 0) {
+                upgrading_ = false;
+                data_.remove(0, end + 4);
+            }
         }
-        std::vector<QJsonObject> messages;
-        for (;;) {  // server frames: unmasked, unfragmented text
-            if (data_.size() < 2) break;
-            const auto* b = reinterpret_cast<const unsigned char*>(data_.constData());
+        return data_;
+    }
+    bool closed() {
+        received();
+        return closed_;
+    }
+    // The server's frames complete so far (unmasked, unfragmented).
+    std::vector<Frame> frames() {
+        QByteArray& data = received();
+        std::vector<Frame> out;
+        while (!upgrading_ && data.size() >= 2) {
+            const auto* b = reinterpret_cast<const unsigned char*>(data.constData());
             qsizetype length = b[1] & 0x7f, header = 2;
             if (length == 126) {
-                if (data_.size() < 4) break;
+                if (data.size() < 4) break;
                 length = (b[2] << 8) | b[3];
                 header = 4;
             } else if (length == 127) {
-                if (data_.size() < 10) break;
+                if (data.size() < 10) break;
                 length = 0;
                 for (int i = 2; i < 10; ++i) length = (length << 8) | b[i];
                 header = 10;
             }
-            if (data_.size() < header + length) break;
-            messages.push_back(QJsonDocument::fromJson(data_.mid(header, length)).object());
-            data_.remove(0, header + length);
+            if (data.size() < header + length) break;
+            out.push_back({b[0] & 0x0f, data.mid(header, length)});
+            data.remove(0, header + length);
         }
-        return messages;
+        return out;
     }
 
   private:
     int fd_ = -1;
     bool ok_ = false;
-    bool upgraded_ = false;
+    bool upgrading_ = false;
+    bool closed_ = false;
     QByteArray data_;
 };
 
 TEST(RemoteServer, AStalledClientLosesWholeBatchesAndIsToldHowManySamples) {
     Server s;
-    StalledClient stalled(s.port());
-    ASSERT_TRUE(stalled.ok());
+    RawClient stalled(s.port());
+    ASSERT_TRUE(stalled.ok() && stalled.upgrade());
     auto keeping = openStream(s.port());
     ASSERT_TRUE(spin([&] { return s.server.streamClients() == 2; }));
     std::vector<QJsonObject> stalledBatches, keptBatches;
@@ -234,7 +284,8 @@ TEST(RemoteServer, AStalledClientLosesWholeBatchesAndIsToldHowManySamples) {
     };
     ASSERT_TRUE(spin(
         [&] {
-            for (auto& m : stalled.read()) stalledBatches.push_back(std::move(m));
+            for (const auto& f : stalled.frames())
+                stalledBatches.push_back(QJsonDocument::fromJson(f.payload).object());
             return count(stalledBatches) == delivered && count(keptBatches) == delivered;
         },
         30000))
@@ -248,6 +299,100 @@ TEST(RemoteServer, AStalledClientLosesWholeBatchesAndIsToldHowManySamples) {
     }
     EXPECT_GT(missed, 0);
     for (const auto& b : keptBatches) EXPECT_EQ(b["missed"].toInt(), 0);
+}
+
+TEST(RemoteServer, AStreamClientThatBreaksTheRulesIsClosedWithTheReason) {
+    Server s;
+    const QByteArray ping = QByteArray("\x89\xfd\0\0\0\0", 6) + QByteArray(125, 'p');
+    const struct {
+        const char* what;
+        QByteArray frame;
+        int copies;
+        int code;
+    } cases[] = {
+        {"an unmasked frame", "\x81\x05hello", 1, 1002},
+        {"reserved bits", QByteArray("\xc1\x80\0\0\0\0", 6), 1, 1002},
+        {"a message over 1 KiB", QByteArray("\x81\xfe\x08\x00\0\0\0\0", 8) + QByteArray(2048, 'x'),
+         1, 1009},
+        // The pongs would pile up for a client that never reads them.
+        {"pings while never reading", ping, 20000, 1008},
+    };
+    for (const auto& c : cases) {
+        auto client = std::make_unique<RawClient>(s.port());
+        ASSERT_TRUE(client->ok() && client->upgrade());
+        ASSERT_TRUE(spin([&] { return s.server.streamClients() == 1; })) << c.what;
+        client->sendWhileTaken(c.frame, c.copies);
+        std::vector<RawClient::Frame> frames;
+        EXPECT_TRUE(spin([&] {
+            for (auto& f : client->frames()) frames.push_back(std::move(f));
+            return client->closed();
+        })) << c.what;
+        client.reset();
+        ASSERT_FALSE(frames.empty()) << c.what;
+        EXPECT_EQ(frames.back().opcode, 0x8) << c.what;
+        const QByteArray& close = frames.back().payload;
+        EXPECT_EQ(close.size() >= 2 ? (uchar(close[0]) << 8 | uchar(close[1])) : 0, c.code)
+            << c.what;
+        EXPECT_TRUE(spin([&] { return s.server.streamClients() == 0; })) << c.what;
+    }
+}
+
+TEST(RemoteServer, APipeliningClientThatNeverReadsIsHeldBackAndTheNextConnectionTurnedAway) {
+    ServerSettings settings;
+    settings.maxConnections = 1;
+    Server s(std::move(settings));
+    RawClient greedy(s.port());
+    ASSERT_TRUE(greedy.ok());
+    constexpr int kRequests = 50'000;
+    const int sent =
+        greedy.sendWhileTaken("GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", kRequests);
+    // Reading stopped while its answers waited: TCP held the client back.
+    EXPECT_LT(sent, kRequests);
+    // The one place is taken by a connection that is not waiting for a head.
+    EXPECT_TRUE(get(s.port(), "/").startsWith("HTTP/1.1 503"));
+    // Reading goes on as the client takes its answers: every whole request is answered.
+    int answered = 0;
+    EXPECT_TRUE(spin(
+        [&] {
+            QByteArray& data = greedy.received();
+            for (qsizetype at; (at = data.indexOf("not found\n")) >= 0; ++answered)
+                data.remove(0, at + 10);
+            return answered == sent;
+        },
+        30000))
+        << answered << " of " << sent;
+}
+
+TEST(RemoteServer, ConnectionsWaitingForAHeadMakeRoomForANewOne) {
+    const struct {
+        std::size_t maxConnections, perPeer;
+        std::vector<const char*> waiting;  // from where, in order, connections send half a head
+        const char* newcomer;
+        std::size_t evicted;  // which of them makes room
+    } cases[] = {
+        // One address holds at most perPeer: its own oldest goes, not the oldest of all.
+        {64, 2, {"127.0.0.2", "127.0.0.1", "127.0.0.1"}, "127.0.0.1", 1},
+        // Every place taken: the oldest of all goes rather than the newcomer being turned away.
+        {3, 8, {"127.0.0.2", "127.0.0.3", "127.0.0.4"}, "127.0.0.5", 0},
+    };
+    for (const auto& c : cases) {
+        ServerSettings settings;
+        settings.maxConnections = c.maxConnections;
+        settings.maxAwaitingPerPeer = c.perPeer;
+        Server s(std::move(settings));
+        std::vector<std::unique_ptr<RawClient>> waiting;
+        for (const char* from : c.waiting) {
+            waiting.push_back(std::make_unique<RawClient>(s.port(), from));
+            ASSERT_TRUE(waiting.back()->ok() && waiting.back()->send("GET / HTTP/1.1\r\n") > 0);
+            ASSERT_TRUE(spin([&] { return s.server.connections() == waiting.size(); }));
+        }
+        RawClient newcomer(s.port(), c.newcomer);
+        newcomer.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        EXPECT_TRUE(spin([&] { return newcomer.closed(); }));
+        EXPECT_TRUE(newcomer.received().startsWith("HTTP/1.1 200")) << c.newcomer;
+        for (std::size_t i = 0; i < waiting.size(); ++i)
+            EXPECT_EQ(waiting[i]->closed(), i == c.evicted) << c.waiting[i] << " #" << i;
+    }
 }
 
 TEST(RemoteServer, SessionCsvReplaysAsTheSamplesThatWereDelivered) {
@@ -287,25 +432,43 @@ TEST(RemoteServer, SessionCsvSaysSoWhenOlderSamplesWereLetGoOrIsTheRecording) {
     const QByteArray answer = get(s.port(), "/api/v1/session.csv");
     EXPECT_TRUE(answer.contains("X-Earlier-Samples-Dropped: 150"))
         << answer.left(600).toStdString();
+}
 
+TEST(RemoteServer, SessionCsvIsWhatTheRecorderWroteWhateverNowLiesAtItsPath) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("walk.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("t,x,y,z,magneticHeading,trueHeading\n");
-    bool flushed = false;
-    ServerSettings recording;
-    recording.recordPath = path;
-    recording.flushRecording = [&] {
-        file.write("0,1,2,3,4,5\n");  // what the recorder still held
-        file.flush();
-        flushed = true;
+    const std::string path = dir.filePath(QStringLiteral("walk.csv")).toStdString();
+    const std::string other = dir.filePath(QStringLiteral("secret.txt")).toStdString();
+    std::ofstream(other) << "not the recording\n";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"as written", [] {}},
+        {"replaced by a link to another file",
+         [&] {
+             std::filesystem::remove(path);
+             std::filesystem::create_symlink(other, path);
+         }},
+        {"deleted", [&] { std::filesystem::remove(path); }},
     };
-    Server r(std::move(recording));
-    const QByteArray recorded = get(r.port(), "/api/v1/session.csv");
-    EXPECT_TRUE(flushed);
-    EXPECT_TRUE(recorded.contains("Content-Length: 48"));
-    EXPECT_TRUE(bodyOf(recorded) == "t,x,y,z,magneticHeading,trueHeading\n0,1,2,3,4,5\n");
+    for (const auto& c : cases) {
+        std::filesystem::remove(path);
+        heading::Recorder recorder(path, {});
+        recorder.record(sample(1));
+        ServerSettings settings;
+        settings.recording = [&] {
+            recorder.flush();  // what the recorder still held goes out first
+            return RecordedBytes{recorder.fd(), static_cast<qint64>(recorder.flushedBytes())};
+        };
+        Server s(std::move(settings));
+        c.change();
+        recorder.record(sample(2));
+        const QByteArray answer = get(s.port(), "/api/v1/session.csv");
+        ASSERT_TRUE(answer.startsWith("HTTP/1.1 200")) << c.what << ": " << answer.toStdString();
+        const auto replayed = heading::ReplayFile::parse(bodyOf(answer).toStdString(), c.what);
+        ASSERT_EQ(replayed.size(), 2u) << c.what;
+        EXPECT_EQ(replayed[1].x, sample(2).x) << c.what;
+    }
 }
 
 TEST(RemoteServer, OffLoopbackEveryRequestNeedsTheToken) {
@@ -313,11 +476,26 @@ TEST(RemoteServer, OffLoopbackEveryRequestNeedsTheToken) {
     settings.token = "0123456789abcdef0123456789abcdef";
     Server s(std::move(settings));
     s.server.deliver(sample(5));
-    for (const char* target : {"/", "/app.js", "/api/v1/latest", "/api/v1/session.csv", "/nothing",
-                               "/api/v1/latest?token=0123456789abcdef0123456789abcdee"}) {
-        const QByteArray answer = get(s.port(), target);
-        EXPECT_TRUE(answer.startsWith("HTTP/1.1 401")) << target;
-        EXPECT_FALSE(answer.contains("48")) << target;  // learns nothing of the meter
+    const struct {
+        const char* target;
+        const char* header;
+    } wrong[] = {
+        {"/", ""},
+        {"/app.js", ""},
+        {"/api/v1/latest", ""},
+        {"/api/v1/session.csv", ""},
+        {"/nothing", ""},
+        {"/api/v1/latest?token=", ""},
+        {"/api/v1/latest?token=0123456789abcdef", ""},
+        {"/api/v1/latest?token=0123456789abcdef0123456789abcdee", ""},
+        {"/api/v1/latest?token=0123456789abcdef0123456789abcdef0", ""},
+        {"/api/v1/latest", "Authorization: Bearer 0123456789abcdef0123456789abcdeX\r\n"},
+        {"/api/v1/latest", "Authorization: Bearer \r\n"},
+    };
+    for (const auto& r : wrong) {
+        const QByteArray answer = get(s.port(), r.target, r.header);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 401")) << r.target << " " << r.header;
+        EXPECT_FALSE(answer.contains("48")) << r.target;  // learns nothing of the meter
     }
     EXPECT_TRUE(get(s.port(), "/api/v1/latest?token=0123456789abcdef0123456789abcdef")
                     .startsWith("HTTP/1.1 200"));
@@ -339,18 +517,28 @@ TEST(RemoteServer, RefusesTheThirtyThirdStreamClientAndForeignPages) {
     std::vector<std::unique_ptr<QWebSocket>> clients;
     for (int i = 0; i < 32; ++i) clients.push_back(openStream(s.port()));
     ASSERT_TRUE(spin([&] { return s.server.streamClients() == 32; }));
-    const QByteArray upgrade =
-        "GET /api/v1/stream HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-        "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
-        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(s.port());
+    const QByteArray upgrade = "GET /api/v1/stream HTTP/1.1\r\nHost: " + host +
+                               "\r\nUpgrade: websocket\r\n"
+                               "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
     EXPECT_TRUE(exchange(s.port(), upgrade + "\r\n").startsWith("HTTP/1.1 503"));
     clients.pop_back();
     ASSERT_TRUE(spin([&] { return s.server.streamClients() == 31; }));
-    EXPECT_TRUE(exchange(s.port(), upgrade + "Origin: http://evil.example\r\n\r\n")
-                    .startsWith("HTTP/1.1 403"));
+    for (const QByteArray& origin : {QByteArray("http://evil.example"),
+                                     "http://127.0.0.1:" + QByteArray::number(s.port() ^ 1)})
+        EXPECT_TRUE(exchange(s.port(), upgrade + "Origin: " + origin + "\r\n\r\n")
+                        .startsWith("HTTP/1.1 403"))
+            << origin.toStdString();
+    EXPECT_TRUE(exchange(s.port(), upgrade + "Origin: http://" + host + "\r\n\r\n", 1000)
+                    .startsWith("HTTP/1.1 101"));
     EXPECT_TRUE(get(s.port(), "/", "").startsWith("HTTP/1.1 200"));
-    EXPECT_TRUE(exchange(s.port(), "GET / HTTP/1.1\r\nHost: evil.example:8090\r\n\r\n")
-                    .startsWith("HTTP/1.1 421"));
+    // Names that could point anywhere (a page elsewhere rebinding its name to 127.0.0.1), or none.
+    for (const char* name : {"", "Host: evil.example:8090\r\n", "Host: evil-localhost\r\n",
+                             "Host: localhost.evil.example\r\n", "Host: 127.0.0.1.evil\r\n"})
+        EXPECT_TRUE(exchange(s.port(), QByteArray("GET / HTTP/1.1\r\n") + name + "\r\n")
+                        .startsWith("HTTP/1.1 421"))
+            << name;
 }
 
 TEST(RemoteServer, OversizedAndMalformedRequestsCloseThatConnectionOnly) {
@@ -368,6 +556,13 @@ TEST(RemoteServer, OversizedAndMalformedRequestsCloseThatConnectionOnly) {
         {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 413"},
         {"\x16\x03\x01\x02\x01\x01\xfc\x03\x03\r\n\r\n", "HTTP/1.1 400"},
         {"GET /api/v1/stream HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 426"},
+        {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: evil.example\r\n\r\n", "HTTP/1.1 400"},
+        // WebSocket upgrades that cannot succeed: without a key, as HEAD, over HTTP/1.0.
+        {kUpgrade + "\r\n", "HTTP/1.1 400"},
+        {"HEAD" + kUpgrade.mid(3) + kKey + "\r\n", "HTTP/1.1 400"},
+        {QByteArray(kUpgrade).replace("HTTP/1.1", "HTTP/1.0") + kKey + "\r\n", "HTTP/1.1 400"},
+        // HTTP/1.0 without Connection: answered, then closed.
+        {"GET /api/v1/latest HTTP/1.0\r\n\r\n", "HTTP/1.1 200"},
     };
     for (const auto& c : cases) {
         QElapsedTimer clock;
