@@ -107,13 +107,13 @@ TEST(RemoteServer, StatusReportsTheMetersStateAsAskedAtEachRequest) {
         {{},
          R"({"signal":"none","samples":0,"held":false,"relative":false,"units":"uT",)"
          R"("recording":false,"calibrated":false,"replay":null})"},
-        {{"live", 12345678901, true, true, "mG", true, false, ""},
+        {{"live", 12345678901, true, true, "mG", true, false, "", false, std::nullopt},
          R"({"signal":"live","samples":12345678901,"held":true,"relative":true,"units":"mG",)"
          R"("recording":true,"calibrated":false,"replay":null})"},
-        {{"stale", 3, true, false, "nT", false, false, ""},
+        {{"stale", 3, true, false, "nT", false, false, "", false, std::nullopt},
          R"({"signal":"stale","samples":3,"held":true,"relative":false,"units":"nT",)"
          R"("recording":false,"calibrated":false,"replay":null})"},
-        {{"ended", 3, false, false, "uT", false, true, "a \"walk\"\\\n.csv"},
+        {{"ended", 3, false, false, "uT", false, true, "a \"walk\"\\\n.csv", false, std::nullopt},
          R"({"signal":"ended","samples":3,"held":false,"relative":false,"units":"uT",)"
          R"("recording":false,"calibrated":true,"replay":"a \"walk\"\\\u000a.csv"})"},
     };
@@ -590,6 +590,7 @@ TEST(RemoteServer, OffLoopbackEveryRequestNeedsTheToken) {
         {"/api/v1/session.csv", ""},
         {"/api/v1/spectrum", ""},
         {"/api/v1/status", ""},
+        {"/metrics", ""},
         {"/nothing", ""},
         {"/api/v1/latest?token=", ""},
         {"/api/v1/latest?token=0123456789abcdef", ""},
@@ -616,6 +617,36 @@ TEST(RemoteServer, OffLoopbackEveryRequestNeedsTheToken) {
     EXPECT_NE(refused->state(), QAbstractSocket::ConnectedState);
     auto admitted = openStream(s.port(), QStringLiteral("?token=0123456789abcdef0123456789abcdef"));
     EXPECT_EQ(admitted->state(), QAbstractSocket::ConnectedState);
+}
+
+TEST(RemoteServer, MetricsAreTheLatestSampleAndWhatTheRunAddsBehindTheToken) {
+    ServerSettings settings;
+    settings.token = "0123456789abcdef0123456789abcdef";
+    settings.alarmThreshold = [] { return 100.0f; };
+    std::uint64_t dropped = 0;
+    settings.metrics = [&dropped](publish::MetricsSnapshot& s) {
+        s.samplesDropped = dropped;
+        s.mqtt = publish::MetricsSnapshot::Mqtt{true, 3, 0};
+    };
+    Server s(std::move(settings));
+    const QByteArray bearer = "Authorization: Bearer 0123456789abcdef0123456789abcdef\r\n";
+    QByteArray answer = get(s.port(), "/metrics", bearer);
+    ASSERT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+    EXPECT_TRUE(answer.contains("Content-Type: text/plain; version=0.0.4; charset=utf-8"));
+    EXPECT_FALSE(bodyOf(answer).contains("\nfluxprobe_field_microtesla{")) << "no sample yet";
+
+    s.server.deliver(heading::Heading::of(0, 0, -150, 12.5, 14));
+    s.server.deliver(heading::Heading::of(30, 40, 0, 90, -1));
+    dropped = 7;
+    const std::string body = bodyOf(get(s.port(), "/metrics", bearer)).toStdString();
+    for (const char* line :
+         {"fluxprobe_field_microtesla{axis=\"x\"} 30\n",
+          "fluxprobe_field_microtesla{axis=\"total\"} 50\n",
+          "fluxprobe_heading_degrees{north=\"magnetic\"} 90\n", "fluxprobe_alarm 0\n",
+          "fluxprobe_samples_delivered_total 2\n", "fluxprobe_samples_dropped_total 7\n",
+          "fluxprobe_mqtt_connected 1\n", "fluxprobe_mqtt_spool_depth 3\n"})
+        EXPECT_NE(body.find(line), std::string::npos) << line << "\nin\n" << body;
+    EXPECT_EQ(body.find("north=\"true\""), std::string::npos);
 }
 
 TEST(RemoteServer, SpectrumIsTheLatestAnalysisOrSaysWhatItLacks) {
